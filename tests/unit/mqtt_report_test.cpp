@@ -25,9 +25,9 @@ TEST(MqttAddress, ReadsHostPortUserAndTlsAndRefusesWhatItCannotUse) {
     EXPECT_EQ(e->host, "::1");
     EXPECT_EQ(e->port, 8883);
 
-    for (const char* bad : {"http://host", "mqtt://", "mqtt://user:secret@host", "mqtt://host:0", "mqtt://host:65536",
-                            "mqtt://host:", "mqtt://host:12x", "mqtt://host/path", "mqtt://@host", "mqtt://[::1",
-                            "mqtt://host?x=1"}) {
+    for (const char* bad :
+         {"http://host", "mqtt://", "mqtt://user:secret@host", "mqtt://host:0", "mqtt://host:65536",
+          "mqtt://host:", "mqtt://host:12x", "mqtt://host/path", "mqtt://@host", "mqtt://[::1", "mqtt://host?x=1"}) {
         error.clear();
         EXPECT_FALSE(parseMqttUrl(bad, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
